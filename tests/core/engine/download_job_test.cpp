@@ -3,92 +3,40 @@
 
 #include <malloc.h>
 
+#include <array>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/engine/download_job.h"
 #include "support/temp_env.h"
 
+// Designated initializers name only the fields a case sets; the others keep their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace pelldra {
 namespace {
 
-const char* const kFreshBlock = "\t//{{TOP\r\n"
-                                "User: \r\n"
-                                "Pass: \r\n"
-                                "Agen: \r\n"
-                                "Refe: \r\n"
-                                "Targ: \r\n"
-                                "Meth: \r\n"
-                                "Argu: \r\n"
-                                "Dest: \r\n"
-                                "Cook: \r\n"
-                                "Prox: \r\n"
-                                "ByPa: 1\r\n"
-                                "Cash: 1\r\n"
-                                "Seri: 0\r\n"
-                                "Relo: 0\r\n"
-                                "Modi: -1\r\n"
-                                "Load: 0\r\n"
-                                "Name: \r\n"
-                                "Head: \r\n"
-                                "\tEND}}//\r\n";
-
-TEST(UpdateLinkBlock, FreshRecordWritesDefaults)
-{
-    EXPECT_EQ(DownloadJob().UpdateLinkBlock(), kFreshBlock);
-}
-
 TEST(UpdateLinkBlock, EveryFieldInItsPlaceAndSpareLeftOut)
 {
-    DownloadJob j;
-    j.User = "u";
-    j.Pass = "p w";
-    j.Agen = "Agent/1.0";
-    j.Refe = "http://r/";
-    j.Targ = "http://h/a01.jpg";
-    j.Meth = "GET";
-    j.Argu = "a=1&b=2";
-    j.Dest = "/home/u/dl/a01.jpg";
-    j.Cook = "k=v; l=w";
-    j.Spare = "never written";
-    j.Modi = 1700000000;
-    j.Load = 7;
-    j.Name = "name";
-    j.Prox = "proxy:8080";
-    j.ByPa = 0;
-    j.Cash = 0;
-    j.Seri = 3;
-    j.Relo = 1;
-    j.Head = "X-A: 1\r\nX-B: 2";
-    EXPECT_EQ(j.UpdateLinkBlock(), "\t//{{TOP\r\n"
-                                   "User: u\r\n"
-                                   "Pass: p w\r\n"
-                                   "Agen: Agent/1.0\r\n"
-                                   "Refe: http://r/\r\n"
-                                   "Targ: http://h/a01.jpg\r\n"
-                                   "Meth: GET\r\n"
-                                   "Argu: a=1&b=2\r\n"
-                                   "Dest: /home/u/dl/a01.jpg\r\n"
-                                   "Cook: k=v; l=w\r\n"
-                                   "Prox: proxy:8080\r\n"
-                                   "ByPa: 0\r\n"
-                                   "Cash: 0\r\n"
-                                   "Seri: 3\r\n"
-                                   "Relo: 1\r\n"
-                                   "Modi: 1700000000\r\n"
-                                   "Load: 7\r\n"
-                                   "Name: name\r\n"
-                                   "Head: X%2dA%3a+1%0d%0aX%2dB%3a+2\r\n"
-                                   "\tEND}}//\r\n");
+    EXPECT_EQ(DownloadJob().UpdateLinkBlock(),
+              "\t//{{TOP\r\nUser: \r\nPass: \r\nAgen: \r\nRefe: \r\nTarg: \r\nMeth: \r\nArgu: \r\nDest: \r\nCook: \r\n"
+              "Prox: \r\nByPa: 1\r\nCash: 1\r\nSeri: 0\r\nRelo: 0\r\nModi: -1\r\nLoad: 0\r\nName: \r\nHead: \r\n"
+              "\tEND}}//\r\n");
+    const DownloadJob j{.User = "u", .Pass = "p w", .Agen = "Agent/1.0", .Refe = "http://r/",
+                        .Targ = "http://h/a01.jpg", .Meth = "GET", .Argu = "a=1&b=2", .Dest = "/home/u/dl/a01.jpg",
+                        .Cook = "k=v; l=w", .Spare = "never written", .Modi = 1700000000, .Load = 7, .Name = "name",
+                        .Prox = "proxy:8080", .ByPa = 0, .Cash = 0, .Seri = 3, .Relo = 1, .Head = "X-A: 1\r\nX-B: 2"};
+    EXPECT_EQ(j.UpdateLinkBlock(), "\t//{{TOP\r\nUser: u\r\nPass: p w\r\nAgen: Agent/1.0\r\nRefe: http://r/\r\n"
+                                   "Targ: http://h/a01.jpg\r\nMeth: GET\r\nArgu: a=1&b=2\r\nDest: /home/u/dl/a01.jpg\r\n"
+                                   "Cook: k=v; l=w\r\nProx: proxy:8080\r\nByPa: 0\r\nCash: 0\r\nSeri: 3\r\nRelo: 1\r\n"
+                                   "Modi: 1700000000\r\nLoad: 7\r\nName: name\r\n"
+                                   "Head: X%2dA%3a+1%0d%0aX%2dB%3a+2\r\n\tEND}}//\r\n");
 }
 
 TEST(UpdateLinkBlock, LineBreakInValueCannotAddLines)
 {
-    DownloadJob j;
-    j.Dest = "/dl/a\nTarg: http://evil/\r\nx";
-    const std::string block = j.UpdateLinkBlock();
+    const std::string block = DownloadJob{.Dest = "/dl/a\nTarg: http://evil/\r\nx"}.UpdateLinkBlock();
     EXPECT_NE(block.find("Dest: /dl/a Targ: http://evil/  x\r\n"), std::string::npos) << block;
     size_t lines = 0;
     for (size_t p = block.find("\r\n"); p != std::string::npos; p = block.find("\r\n", p + 2))
@@ -101,43 +49,26 @@ TEST(UpdateLinkBlock, AppendsToFileAndReportsFailure)
 {
     test::TempEnv env;
     const std::string path = env.root() + "/pdr.hlk";
-    DownloadJob j;
-    j.Targ = "http://h/1";
-    for (int i = 0; i < 2; ++i) {
-        std::FILE* f = std::fopen(path.c_str(), "ab");
+    const DownloadJob j{.Targ = "http://h/1"};
+    for (const char* mode : {"ab", "ab", "rb"}) {
+        std::FILE* f = std::fopen(path.c_str(), mode);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(j.WriteUpdateLink(f), 0);
+        EXPECT_EQ(j.WriteUpdateLink(f), mode[0] == 'r' ? 1 : 0) << mode;
         std::fclose(f);
     }
     EXPECT_EQ(test::ReadFile(path), j.UpdateLinkBlock() + j.UpdateLinkBlock());
-
-    std::FILE* readOnly = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(readOnly, nullptr);
-    EXPECT_EQ(j.WriteUpdateLink(readOnly), 1);
-    std::fclose(readOnly);
     EXPECT_EQ(j.WriteUpdateLink(static_cast<std::FILE*>(nullptr)), 1);
 }
 
 TEST(BasicAuthorization, EncodesUserColonPass)
 {
-    struct Case
-    {
-        const char* user;
-        const char* pass;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"abc", "", "Authorization: Basic YWJjOg==\r\n"},
-        {"", "", "Authorization: Basic Og==\r\n"},
-        {"Aladdin", "open sesame", "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"},
-        {"", "pw", "Authorization: Basic OnB3\r\n"},
-    };
-    for (const Case& c : cases) {
-        DownloadJob j;
-        j.User = c.user;
-        j.Pass = c.pass;
-        EXPECT_EQ(j.BasicAuthorization(), c.expected) << c.user << ":" << c.pass;
-    }
+    const std::array<std::string, 3> cases[] = {{"abc", "", "YWJjOg=="},
+                                                 {"", "", "Og=="},
+                                                 {"Aladdin", "open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
+                                                 {"", "pw", "OnB3"}};
+    for (const auto& [user, pass, encoded] : cases)
+        EXPECT_EQ((DownloadJob{.User = user, .Pass = pass}.BasicAuthorization()),
+                  "Authorization: Basic " + encoded + "\r\n");
 }
 
 // Feeds the lines to one record and collects the (Refe, Targ, Dest) of each job handed out.
@@ -176,70 +107,31 @@ TEST(ReadListLine, KeyLinesMakeJobs)
 
 TEST(ReadListLine, SetsEachKeyFromTheRunRecord)
 {
-    DownloadJob record;
-    record.Seri = 2;
-    record.Prox = "p:1";
-    const char* lines[] = {"Agen: A", "User: U", "Pass: P", "Cook: C", "Refe: R", "Targ: T", "Dest: D"};
+    DownloadJob record{.Prox = "p:1", .Seri = 2};
     bool done = false;
-    for (const char* line : lines)
+    for (const char* line : {"Agen: A", "User: U", "Pass: P", "Cook: C", "Refe: R", "Targ: T", "Dest: D"})
         done = record.ReadListLine(line);
     EXPECT_TRUE(done);
-    EXPECT_EQ(record.Agen, "A");
-    EXPECT_EQ(record.User, "U");
-    EXPECT_EQ(record.Pass, "P");
-    EXPECT_EQ(record.Cook, "C");
-    EXPECT_EQ(record.Seri, 2);
-    EXPECT_EQ(record.Prox, "p:1");
-}
-
-// A stream of n list lines made on the fly, so that the test itself holds no list.
-struct GeneratedList
-{
-    long lines = 0;
-    long next = 0;
-    std::string pending;
-};
-
-ssize_t ReadGenerated(void* cookie, char* buf, size_t size)
-{
-    auto* g = static_cast<GeneratedList*>(cookie);
-    size_t done = 0;
-    while (done < size) {
-        if (g->pending.empty()) {
-            if (g->next >= g->lines)
-                break;
-            const long n = g->next++;
-            g->pending = (n % 2 == 0 ? "Targ: http://h/" : "Dest: /dl/") + std::to_string(n / 2) + "\r\n";
-        }
-        const size_t take = std::min(size - done, g->pending.size());
-        std::memcpy(buf + done, g->pending.data(), take);
-        g->pending.erase(0, take);
-        done += take;
-    }
-    return static_cast<ssize_t>(done);
+    EXPECT_EQ(record, (DownloadJob{.User = "U", .Pass = "P", .Agen = "A", .Refe = "R", .Targ = "T", .Dest = "D",
+                                   .Cook = "C", .Prox = "p:1", .Seri = 2}));
 }
 
 TEST(ReadListJobs, MillionLinesInBoundedMemory)
 {
-    GeneratedList list;
-    list.lines = 1000000;
-    cookie_io_functions_t io{};
-    io.read = ReadGenerated;
-    std::FILE* f = fopencookie(&list, "r", io);
+    std::string list;
+    for (int n = 0; n < 500000; ++n)
+        list += "Targ: http://h/" + std::to_string(n) + "\r\nDest: /dl/" + std::to_string(n) + "\r\n";
+    std::FILE* f = fmemopen(list.data(), list.size(), "rb");
     ASSERT_NE(f, nullptr);
-    DownloadJob record;
-    record.Refe = "r";
+    DownloadJob record{.Refe = "r"};
     long seen = 0;
-    size_t heapAtStart = 0;
+    const size_t heapAtStart = mallinfo2().uordblks; // so that reading the whole list at once shows too
     size_t heapGrowth = 0;
     const long jobs = ReadListJobs(f, record, [&](const DownloadJob& job) {
         if (job.Targ != "http://h/" + std::to_string(seen) || job.Dest != "/dl/" + std::to_string(seen) ||
             job.Refe != "r")
             return false;
-        if (seen == 1000)
-            heapAtStart = mallinfo2().uordblks;
-        if (seen > 1000 && mallinfo2().uordblks > heapAtStart)
-            heapGrowth = std::max(heapGrowth, mallinfo2().uordblks - heapAtStart);
+        heapGrowth = std::max(heapGrowth, mallinfo2().uordblks - std::min(heapAtStart, mallinfo2().uordblks));
         ++seen;
         return true;
     });
@@ -251,10 +143,8 @@ TEST(ReadListJobs, MillionLinesInBoundedMemory)
 
 TEST(ReadListJobs, StopsWhenTheCallerSaysSo)
 {
-    test::TempEnv env;
-    const std::string path = env.root() + "/list.lst";
-    ASSERT_TRUE(test::WriteFile(path, "Targ: a\nDest: 1\nTarg: b\nDest: 2\nTarg: c\nDest: 3\n"));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    char list[] = "Targ: a\nDest: 1\nTarg: b\nDest: 2\nTarg: c\nDest: 3\n";
+    std::FILE* f = fmemopen(list, sizeof list - 1, "rb");
     ASSERT_NE(f, nullptr);
     DownloadJob record;
     std::vector<std::string> got;
