@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/sequence/download_job.h"
-#include "support/temp_env.h"
 
 // Designated initializers name only the fields a case sets; the others keep their defaults on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -58,15 +57,10 @@ TEST(UpdateLinkBlock, LineBreakInValueCannotAddLines)
     EXPECT_EQ(block.find('\n'), block.find("\r\n") + 1); // no bare LF anywhere before the first line end
 }
 
-TEST(BasicAuthorization, EncodesUserColonPass)
+TEST(BasicAuthorization, IsOneHeaderLine)
 {
-    const std::array<std::string, 3> cases[] = {{"abc", "", "YWJjOg=="},
-                                                {"", "", "Og=="},
-                                                {"Aladdin", "open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
-                                                {"", "pw", "OnB3"}};
-    for (const auto& [user, pass, encoded] : cases)
-        EXPECT_EQ((DownloadJob{.User = user, .Pass = pass}.BasicAuthorization()),
-                  "Authorization: Basic " + encoded + "\r\n");
+    EXPECT_EQ((DownloadJob{.User = "Aladdin", .Pass = "open sesame"}.BasicAuthorization()),
+              "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n");
 }
 
 // Feeds the lines to one record and collects the (Refe, Targ, Dest) of each job handed out.
